@@ -4,10 +4,14 @@
 # make test, make lint, make clean                            `make` alone builds the programs
 
 export CROSS_COMPILE ?= mips-linux-gnu-
-LC  ?= 1
-LP  ?= 2
-PB  ?= 2
-OUT ?= build/image
+
+# Set here so that only the command line can change them: an environment may well hold such names.
+KERNEL  :=
+PAYLOAD :=
+LC      := 1
+LP      := 2
+PB      := 2
+OUT     := build/image
 
 # What the user typed reaches the recipes only through the environment, and unexpanded, so that
 # neither make nor the shell can take a character of a path for syntax.
@@ -42,9 +46,7 @@ mips_flags := $(common_flags) -EB -mabi=32 -march=24kc -msoft-float -mno-abicall
 mips_flags += -fno-jump-tables -fno-tree-switch-conversion -fno-merge-constants
 # The link layout places things by section, back to back.
 mips_flags += -ffunction-sections -fdata-sections -Wa,-no-pad-sections
-# The debug information must not name the folder of the build.
-mips_debug := -g -fdebug-prefix-map="$$PWD"=.
-mips_link  := $(MIPS_CXX) $(mips_flags) -nostdlib -static -no-pie \
+mips_link := $(MIPS_CXX) $(mips_flags) -nostdlib -static -no-pie \
     -Wl,--build-id=none,--fatal-warnings
 
 console_sources := $(wildcard console/*.cpp)
@@ -59,10 +61,13 @@ loader_layout  := build/objects/mips/image/layout.ld
 for_size  := -Os -fno-move-loop-invariants -fno-thread-jumps
 for_speed := -O2 -fno-schedule-insns
 
-compile_mips = $(MIPS_CXX) $(mips_flags) $(mips_debug)
+# Debug information that does not name the folder of the build.
+debug := -g -fdebug-prefix-map="$$PWD"=.
+
+compile_mips = $(MIPS_CXX) $(mips_flags)
 
 build/objects/mips/%.o: %.cpp build/objects/mips/command Makefile
-	$(call compile,$(compile_mips) $(if $(filter lzma/%,$<),$(for_speed),$(for_size)) -c)
+	$(call compile,$(compile_mips) $(debug) $(if $(filter lzma/%,$<),$(for_speed),$(for_size)) -c)
 
 build/objects/mips/%.o: %.S build/objects/mips/command Makefile
 	$(call compile,$(compile_mips) -c)

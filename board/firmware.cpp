@@ -24,6 +24,10 @@ void require_kernel_entered(const Outcome& outcome) {
 }
 
 void require_kernel_in_ram(const Board& board, const Outcome& outcome, const host::Path& kernel) {
+    // A pipe has been drained by packing it, and what is left would match any RAM.
+    if (!std::filesystem::is_regular_file(kernel)) {
+        host::fail(kernel.string(), ": not a regular file, so RAM cannot be compared with it");
+    }
     const host::Bytes expected = host::read_file(kernel);
     const host::Bytes found = board.read(outcome.address, expected.size());
     const auto difference = std::ranges::mismatch(expected, found).in1;

@@ -14,6 +14,9 @@ using host::fail;
 using host::grouped;
 
 constexpr const char* use_kernel = "; pass the uncompressed kernel as KERNEL= instead";
+constexpr const char* make_memory_image =
+    "make a memory image of it with the cross toolchain's 'objcopy -O binary', and pass that as "
+    "KERNEL=";
 
 int32_t parse_setting(std::string_view name, std::string_view text, uint32_t values) {
     uint32_t value = 0;
@@ -51,9 +54,7 @@ host::Bytes compress_kernel(const std::string& name, const lzma_props& props) {
     }
     // Ahead of the length: without its debug sections, a long ELF file may well fit.
     if (host::ElfFile::has_magic(kernel)) {
-        fail(name,
-             ": the kernel is an ELF file, not a memory image; make one with "
-             "'mips-linux-gnu-objcopy -O binary' and pass that");
+        fail(name, ": the kernel is an ELF file; ", make_memory_image);
     }
     if (kernel.size() > KERNEL_ROOM) {
         fail(name, ": the kernel is longer than ", room(), "; build a smaller kernel");
@@ -75,7 +76,9 @@ void check_header(const std::string& name, const StreamHeader& header) {
     }
     if (header.unpacked_size > KERNEL_ROOM) {
         fail(name, ": the header gives an unpacked size of ", grouped(header.unpacked_size),
-             ", more than ", room(), "; pass the stream of a smaller kernel");
+             ", more than ", room(),
+             "; use a smaller kernel or, if this is no LZMA-alone stream, pass the uncompressed "
+             "kernel as KERNEL=");
     }
 }
 
@@ -84,6 +87,10 @@ host::Bytes check_payload(const std::string& name) {
     if (payload.size() < header_length + rc_start_bytes) {
         fail(name, ": only ", payload.size(), " bytes long, but an LZMA-alone stream has at least ",
              header_length + rc_start_bytes, use_kernel);
+    }
+    // Read as a header, an ELF file's first bytes pass every check and call for no trial.
+    if (host::ElfFile::has_magic(payload)) {
+        fail(name, ": an ELF file, not an LZMA-alone stream; ", make_memory_image);
     }
     const StreamHeader header = read_header(payload);
     check_header(name, header);

@@ -102,15 +102,19 @@ TEST(BoardCommand, AnswersWhatItCannotBootWithOneLine) {
     }
 }
 
-TEST(BoardCommand, SaysWhenRamHoldsAnotherKernel) {
+TEST(BoardCommand, SaysWhenItCannotFindTheKernelInRam) {
     const host::ScratchFolder folder("build");
     Bytes other = small_kernel();
     other[0x123] ^= 1;
     host::write_file(folder / "other", other);
-    const CommandResult result =
-        run({"build/host/board", "--expect", folder / "other", small_image().file("loader.elf")});
-    EXPECT_FALSE(result.succeeded);
-    EXPECT_THAT(result.err, testing::HasSubstr("first wrong byte is at 0x80060123"));
+    for (const auto& [kernel, message] :
+         std::map<std::string, std::string>{{folder / "other", "first wrong byte is at 0x80060123"},
+                                            {"/dev/null", "not a regular file"}}) {
+        const CommandResult result =
+            run({"build/host/board", "--expect", kernel, small_image().file("loader.elf")});
+        EXPECT_FALSE(result.succeeded);
+        EXPECT_THAT(result.err, testing::HasSubstr(message));
+    }
 }
 
 }  // namespace

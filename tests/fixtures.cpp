@@ -7,6 +7,11 @@
 #include "host/process.h"
 #include "image/stream.h"
 
+// Unicorn does not free its map of a page whose code the program has overwritten.
+extern "C" const char* __lsan_default_suppressions() {  // NOLINT(bugprone-reserved-identifier)
+    return "leak:libunicorn.so";
+}
+
 void board::PrintTo(const Event& event, std::ostream* out) {
     constexpr std::array kinds{"load",      "store", "uart_load", "uart_store",
                                "cp0_write", "ehb",   "sync",      "cache"};

@@ -85,7 +85,7 @@ TEST_F(ImageBuild, GivesTheSameBytesInAnotherFolder) {
     const auto here = products();
     fs::remove_all(out);
 
-    const host::Path elsewhere = folder / "another folder";
+    const host::Path elsewhere = folder / "another=folder; it's";
     fs::create_directory(elsewhere);
     for (const char* part : {"Makefile", "console", "host", "image", "loader", "lzma", "start"}) {
         fs::copy(part, elsewhere / part);
@@ -117,6 +117,7 @@ TEST_F(ImageBuild, RefusesInOneLineAndSparesTheEarlierProducts) {
         {{"KERNEL=" + file("long", Bytes(24'772'609))}, "long: .* longer than the 24,772,608"},
         {{"KERNEL=/dev/zero"}, "zero: .* longer than the 24,772,608"},
         {{"KERNEL=build/demo.elf"}, "demo.elf: .* ELF file.*objcopy -O binary"},
+        {{"PAYLOAD=build/demo.elf"}, "demo.elf: an ELF file.*objcopy -O binary"},
         {{kernel, "LC=9"}, "LC=9: not a number from 0 to 8"},
         {{kernel, "LP=-1"}, "LP=-1: not a number from 0 to 4"},
         {{kernel, "PB=5"}, "PB=5: not a number from 0 to 4"},
