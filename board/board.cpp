@@ -54,7 +54,7 @@ std::string describe(const Outcome& outcome) {
     case Ending::halted:
         return "halted in an endless loop at " + when;
     case Ending::faulted:
-        return "faulted at " + when;
+        return (outcome.address_is_exact ? "faulted at " : "faulted at or behind ") + when;
     case Ending::limit_reached:
         break;
     }

@@ -30,9 +30,11 @@ struct Event {
     enum Kind { load, store, uart_load, uart_store, cp0_write, ehb, sync, cache };
 
     Kind kind;
-    uint32_t address = 0;  // As the program gave it; for cp0_write, the register + 32 * select.
-    uint32_t value = 0;    // What was stored, written or read from the UART; the cache operation.
-    uint32_t width = 0;    // Of a load or a store, in bytes.
+    // As the program gave it, but the UART sees no segments and reports its kseg1 address. For
+    // cp0_write, the register + 32 * select.
+    uint32_t address = 0;
+    uint32_t value = 0;  // What was stored, written or read from the UART; the cache operation.
+    uint32_t width = 0;  // Of a load or a store, in bytes.
 
     bool operator==(const Event&) const = default;
 };
@@ -41,11 +43,12 @@ enum class Ending { kernel_entered, halted, faulted, limit_reached };
 
 struct Outcome {
     Ending ending = Ending::halted;
-    // The kernel's entry, the endless loop, or the address that could not be reached. Otherwise the
-    // start of the last straight run of instructions.
+    // The kernel's entry, the endless loop, the next instruction, or what could not be reached.
     uint32_t address = 0;
+    // For an instruction that traps, the emulator knows only where its straight run of code began.
+    bool address_is_exact = true;
     uint64_t instructions = 0;  // With every delay slot, annulled or not.
-    uint32_t lowest_sp = 0;     // Of the values that the program gave sp; if none, the firmware's.
+    uint32_t lowest_sp = 0;     // As seen behind each branch, once the program has set sp.
     Registers registers{};
     std::string console;
     std::vector<Event> events;

@@ -101,7 +101,13 @@ Outcome Machine::run() {
 
     // With no hook to end it, a run stops only on an error or to sleep in a `wait`.
     const uc_err error = uc_emu_start(engine_.get(), run_.start, 0, 0, 0);
-    end(error == UC_ERR_OK ? Ending::halted : Ending::faulted, outcome_.address);
+    uint32_t pc = 0;
+    uc_reg_read(engine_.get(), UC_MIPS_REG_PC, &pc);
+    if (error == UC_ERR_OK) {
+        end(Ending::halted, pc - sizeof(uint32_t));
+    } else {
+        end(Ending::faulted, pc);
+    }
 
     outcome_.registers = read_registers();
     if (address_exception_) {
@@ -172,7 +178,10 @@ bool Machine::on_bad_access(uc_mem_type /*type*/, uint64_t address, int /*size*/
 }
 
 void Machine::on_exception(uint32_t number) {
-    address_exception_ = std::ranges::count(address_exceptions, number) != 0;
+    if (!ended_) {
+        address_exception_ = std::ranges::count(address_exceptions, number) != 0;
+        outcome_.address_is_exact = address_exception_;
+    }
     end(Ending::faulted, outcome_.address);
 }
 

@@ -12,8 +12,8 @@ constexpr const char* usage = "usage: board [--expect KERNEL] [--run-kernel] IMA
 
 struct Options {
     std::string image;
-    std::string expected_kernel;  // The file that the RAM must hold when the kernel is entered.
-    bool run_kernel = false;      // Go on into the kernel, until it comes to rest in a loop.
+    std::optional<std::string> expected_kernel;  // The file that RAM must hold at the hand-over.
+    bool run_kernel = false;                     // Go on into the kernel, until it rests in a loop.
 };
 
 Options parse(host::Arguments arguments) {
@@ -51,9 +51,9 @@ void boot(host::Arguments arguments) {
     require_kernel_entered(loader);
     std::cout << "board: " << describe(loader) << '\n';
 
-    if (!options.expected_kernel.empty()) {
-        require_kernel_in_ram(board, loader, options.expected_kernel);
-        std::cout << "board: RAM holds " << options.expected_kernel << ", byte for byte\n";
+    if (options.expected_kernel) {
+        require_kernel_in_ram(board, loader, *options.expected_kernel);
+        std::cout << "board: RAM holds " << *options.expected_kernel << ", byte for byte\n";
     }
     if (options.run_kernel) {
         const Outcome kernel = board.run(

@@ -7,7 +7,7 @@ namespace {
 
 constexpr int32_t piece_limit = 256;
 
-// In a section of its own because the link layout opens the messages with it.
+// Its NUL tells console_write that a format has ended. The link layout opens the messages with it.
 [[gnu::section(".rodata.empty_message")]] constexpr char empty_message[] = "";
 constexpr char fatal_message[] = "fatal error in lp_Print!";
 
@@ -31,7 +31,7 @@ void send(const char* piece, int32_t length) {
     }
 }
 
-// Right for letters, and makes a letter of nothing else.
+// Only for comparing with a letter: other characters come out changed, but never as letters.
 int lower_case(char c) {
     return c | ('a' - 'A');
 }
@@ -143,7 +143,7 @@ void lp_Print(const char* format, va_list arguments) {
         }
         ++format;
     }
-    send(empty_message, 1);
+    send(empty_message, 1);  // the end call
 }
 
 void console_printf(const char* format, ...) {

@@ -12,6 +12,7 @@ constexpr bool follows_literal(uint32_t state) {
     return state < 7;
 }
 
+// Split where literal_decode branches anyway, so that the two share the test.
 constexpr uint32_t state_after_literal(uint32_t state) {
     if (follows_literal(state)) {
         return state < 4 ? 0 : state - 3;
@@ -36,6 +37,8 @@ constexpr uint32_t state_after_short_rep(uint32_t state) {
 // With out_pos and prev_byte side by side those bits are adjacent, so one mask cuts them out, and
 // the shift is folded into the multiplication by the coder's size.
 class literal_coders {
+    static_assert(literal_coder_size % 0x100 == 0, "the shift must lose nothing of the size");
+
 public:
     explicit literal_coders(const lzma_props& props)
         : mask_((0x100 << props.lp) - (0x100 >> props.lc)),  // lp bits from bit 8 up, lc below

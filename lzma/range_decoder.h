@@ -116,6 +116,7 @@ INLINE checked rc_descend_by(range_decoder& rc, prob* tree, tree_node& node) {
 template <uint32_t bits_per_pass = 1>
 INLINE checked rc_decode_tree(range_decoder& rc, prob* tree, uint32_t num_bits,
                               tree_node node = {}) {
+    // Tested at the bottom, a pass takes one branch, and a tree done in one pass takes none.
     if (!is_leaf(node, num_bits)) {
         do {
             TRY(rc_descend_by<bits_per_pass>(rc, tree, node));

@@ -26,7 +26,7 @@ TEST(Board, TellsTheEndingsApart) {
         {"jr t0", {nop, 0x01000008, nop}, Ending::kernel_entered, 0x80001000},
         {"b .", {nop, 0x1000FFFF, nop}, Ending::halted, 0x80001004},
         {"j .", {nop, 0x08000401, nop}, Ending::halted, 0x80001004},
-        {"wait", {0x42000020}, Ending::halted, 0x80001000},
+        {"wait", {nop, 0x42000020}, Ending::halted, 0x80001004},
         {"a longer loop", {nop, nop, 0x1000FFFE, nop}, Ending::limit_reached, 0x80001004},
         {"lw 16(t1), behind the RAM", {0x8D220010}, Ending::faulted, 0x90000010},
         {"jr t1", {0x01200008, nop}, Ending::faulted, 0x90000000},
@@ -87,7 +87,7 @@ TEST(BoardCommand, AnswersWhatItCannotBootWithOneLine) {
         {with(19, 20), "not an executable for 32-bit big-endian MIPS"},
         {with(55, 0), "no loadable segment"},
         {with(64, 0x90), "outside the board's 64 MiB of RAM"},
-        {with(0x1000, 0xFC), "faulted at 0x80060000"},
+        {with(0x1000, 0xFC), "faulted at or behind 0x80060000"},
         {with(0x1000 + small_image()["payload_start"] - 0x81800000, 0xFF), "halted"},
     };
     for (const auto& c : cases) {

@@ -170,6 +170,10 @@ TEST_F(Decoder, KnowsTheEdgesOfDistanceSizeAndEndMarker) {
     }
 }
 
+TEST_F(Decoder, NeverHoldsTheCodeAgainstTheRange) {
+    expect_on_both({usual, {0x00, 0xFF, 0xFF, 0xFF, 0xFF}, 0}, lzma_ok, {});
+}
+
 TEST_F(Decoder, IgnoresTheFirstByteAndAllBehindTheSize) {
     const Symbols symbols = random_symbols(100, 1);
     const Progress expected = encode(usual, symbols).progress;
@@ -184,9 +188,13 @@ TEST_F(Decoder, IgnoresTheFirstByteAndAllBehindTheSize) {
 // of these streams use their last byte, and others only need it to be there.
 TEST_F(Decoder, StopsDeadAtTheFirstMissingByte) {
     for (uint32_t seed = 0; seed < 40; ++seed) {
-        const Symbols symbols = random_symbols(3 * seed, seed);
+        Symbols symbols = random_symbols(3 * seed, seed);
+        const bool marked = seed % 2;
+        if (marked) {
+            symbols.push_back(end_marker);
+        }
         const auto [whole, expected] = encode(usual, symbols);
-        const uint32_t size = expected.output.size();
+        const uint32_t size = expected.output.size() + (marked ? 1 : 0);
         expect_on_both({usual, whole, size}, lzma_ok, expected);
 
         for (size_t window = 0; window < whole.size(); ++window) {

@@ -12,6 +12,10 @@ extern "C" const char* __lsan_default_suppressions() {  // NOLINT(bugprone-reser
     return "leak:libunicorn.so";
 }
 
+extern "C" const char* __lsan_default_options() {  // NOLINT(bugprone-reserved-identifier)
+    return "print_suppressions=0";
+}
+
 void board::PrintTo(const Event& event, std::ostream* out) {
     constexpr std::array kinds{"load",      "store", "uart_load", "uart_store",
                                "cp0_write", "ehb",   "sync",      "cache"};

@@ -168,8 +168,10 @@ TEST_F(Loading, BootsAKernelOfRealSize) {
 }
 
 TEST_F(Loading, BootsTheLargestKernelFromTheLargestImage) {
-    Bytes kernel(24'772'608);
-    kernel.back() = 1;
+    // It ends as it begins, which makes for a match from nearly as far back as there can be one.
+    Bytes kernel = small_kernel();
+    kernel.resize(24'772'608 - kernel.size());
+    kernel.insert(kernel.end(), small_kernel().begin(), small_kernel().end());
     Bytes payload = packed(kernel);
     payload.resize(24'772'608 - (small_image()["payload_start"] - 0x81800000));
     const Image image(payload);

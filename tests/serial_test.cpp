@@ -48,12 +48,11 @@ TEST_F(Serial, StoresSignExtendedWordsEachBetweenTwoWaits) {
 TEST_F(Serial, WaitsForASlowPortByOneBitThroughUncachedAddresses) {
     const Outcome outcome = call("uart_putc", {'A'},
                                  {.uart_status = {0x00, 0xDF, 0x01, 0x20, 0x00, 0x40, 0x60},
-                                  .record = {Event::uart_load, Event::store}});
-    const std::vector<Event> expected{
-        status(0x00), status(0xDF), status(0x01), status(0x20), {Event::store, 0xB8020000, 'A', 4},
-        status(0x00), status(0x40), status(0x60),
-    };
-    EXPECT_EQ(outcome.events, expected);
+                                  .record = {Event::load, Event::store}});
+    const Event poll{Event::load, 0xB8020014, 0, 4};
+    const Event store{Event::store, 0xB8020000, 'A', 4};
+    EXPECT_THAT(outcome.events,
+                testing::ElementsAre(poll, poll, poll, poll, store, poll, poll, poll));
     EXPECT_EQ(outcome.ending, returned);
 }
 
