@@ -14,9 +14,6 @@ using host::fail;
 using host::grouped;
 
 constexpr const char* use_kernel = "; pass the uncompressed kernel as KERNEL= instead";
-constexpr const char* make_memory_image =
-    "make a memory image of it with the cross toolchain's 'objcopy -O binary', and pass that as "
-    "KERNEL=";
 
 int32_t parse_setting(std::string_view name, std::string_view text, uint32_t values) {
     uint32_t value = 0;
@@ -29,12 +26,19 @@ int32_t parse_setting(std::string_view name, std::string_view text, uint32_t val
 }
 
 host::Bytes read_input(std::string_view variable, const std::string& name) {
+    host::Bytes bytes;
     try {
-        return host::read_file(name, KERNEL_ROOM);
+        bytes = host::read_file(name, KERNEL_ROOM);
     } catch (const std::system_error& error) {
         fail(name, ": cannot be read (", error.code().message(), "); name a readable file as ",
              variable, "=");
     }
+    // An ELF file would pass as a kernel, and its first bytes would pass as a stream's header.
+    if (host::ElfFile::has_magic(bytes)) {
+        fail(name, ": an ELF file, which the loader cannot start; make a memory image of it with ",
+             "the cross toolchain's 'objcopy -O binary', and pass that as KERNEL=");
+    }
+    return bytes;
 }
 
 std::string room() {
@@ -51,10 +55,6 @@ host::Bytes compress_kernel(const std::string& name, const lzma_props& props) {
     if (kernel.empty()) {
         fail(name, ": the kernel is empty; pass a memory image of 1 to ", grouped(KERNEL_ROOM),
              " bytes");
-    }
-    // Ahead of the length: without its debug sections, a long ELF file may well fit.
-    if (host::ElfFile::has_magic(kernel)) {
-        fail(name, ": the kernel is an ELF file; ", make_memory_image);
     }
     if (kernel.size() > KERNEL_ROOM) {
         fail(name, ": the kernel is longer than ", room(), "; build a smaller kernel");
@@ -87,10 +87,6 @@ host::Bytes check_payload(const std::string& name) {
     if (payload.size() < header_length + rc_start_bytes) {
         fail(name, ": only ", payload.size(), " bytes long, but an LZMA-alone stream has at least ",
              header_length + rc_start_bytes, use_kernel);
-    }
-    // Read as a header, an ELF file's first bytes pass every check and call for no trial.
-    if (host::ElfFile::has_magic(payload)) {
-        fail(name, ": an ELF file, not an LZMA-alone stream; ", make_memory_image);
     }
     const StreamHeader header = read_header(payload);
     check_header(name, header);
