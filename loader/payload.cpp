@@ -13,7 +13,7 @@ void payload_open() {
         reinterpret_cast<uintptr_t>(payload_end) - reinterpret_cast<uintptr_t>(payload_start);
 }
 
-[[gnu::noinline]] uint32_t payload_read_byte() {
+uint32_t payload_read_byte() {
     --payload_remaining;
     return *payload_cursor++;
 }

@@ -155,6 +155,7 @@ INLINE checked dist_decode(range_decoder& rc, uint32_t len) {
     uint32_t dist = (2 | (pos_slot & 1)) << num_bits;
     prob* tree = probs + Align;
     if (pos_slot < first_far_slot) {
+        // These trees are packed: the unused entry 0 of each is the last node of the one before.
         tree = probs + (SpecPos + dist - pos_slot - 1);
     } else {
         dist += TRY(rc_decode_direct(rc, num_bits - align_bits)) << align_bits;

@@ -18,7 +18,7 @@ inline constexpr uint32_t state_count = 12;
 inline constexpr uint32_t max_pos_states = 16;
 
 // A length coder: two choices among a low and a mid tree for each pos_state, and one high tree.
-// Here as everywhere, a tree of n bits takes 2^n entries and its root is entry 1.
+// As everywhere, a tree of n bits has its nodes at entries 1 to 2^n - 1, and leaves entry 0 unused.
 inline constexpr uint32_t len_low_bits = 3;
 inline constexpr uint32_t len_mid_bits = 3;
 inline constexpr uint32_t len_high_bits = 8;

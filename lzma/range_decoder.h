@@ -31,7 +31,7 @@ INLINE checked rc_take_byte(range_decoder& rc) {
     return done;
 }
 
-// The first of the start bytes is shifted right through `code`, and so has no effect.
+// The first of the start bytes is shifted out of `code` again, and so has no effect.
 INLINE checked rc_init(range_decoder& rc, const uint8_t* start, const uint8_t* limit) {
     rc = {.range = 0xFFFFFFFF, .code = 0, .input_next = start, .input_limit = limit};
     for (uint32_t i = 0; i < rc_start_bytes; ++i) {
@@ -126,8 +126,9 @@ INLINE checked rc_decode_tree(range_decoder& rc, prob* tree, uint32_t num_bits,
 }
 
 // A number of `num_bits` bits, lowest first, filled in below the bits that `value` has already.
+// Adding the two afterwards would take one register more than there is.
 INLINE checked rc_decode_reverse_tree(range_decoder& rc, prob* tree, uint32_t num_bits,
-                                      uint32_t value = 0) {
+                                      uint32_t value) {
     tree_node node;
     for (uint32_t weight = 1; weight != 1U << num_bits; weight <<= 1) {
         if (TRY(rc_descend(rc, tree, node))) {
